@@ -1,0 +1,1 @@
+// Helpers for API tests: the in-process server and its clients.
