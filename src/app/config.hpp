@@ -3,12 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "db/seed.hpp"
+
 namespace app {
 
-struct DemoAccounts {
-    // Empty when the setting is missing; seeding then generates a value.
-    std::string ownerEmail, cashierEmail, password, ownerPin, cashierPin;
-};
 
 struct Config {
     std::string databasePath = "./dev.db";
@@ -19,7 +17,7 @@ struct Config {
     std::string appDomain;
     std::string appDataDir;
     std::string sqliteSynchronous = "FULL";
-    DemoAccounts demo;
+    db::DemoAccounts demo;  // empty members are missing settings
 };
 
 // Loads NAME=value lines of a .env file into the environment without replacing
