@@ -172,6 +172,16 @@ Response Response::empty(int status) {
     return r;
 }
 
+Response withPresetHeaders(const Request& r, Response resp) {
+    Headers merged;
+    for (const auto& [k, v] : r.presetHeaders)
+        if (resp.header(k).empty()) merged.emplace_back(k, v);
+    merged.insert(merged.end(), std::make_move_iterator(resp.headers.begin()),
+                  std::make_move_iterator(resp.headers.end()));
+    resp.headers = std::move(merged);
+    return resp;
+}
+
 Handler chain(const std::vector<Middleware>& mws, Handler h) {
     for (auto it = mws.rbegin(); it != mws.rend(); ++it) {
         h = [mw = *it, next = std::move(h)](Request& r) { return mw(r, next); };

@@ -31,6 +31,9 @@ struct Request {
     std::unordered_map<std::string, std::string> params;   // {id} path parameters
     std::unordered_map<std::string, std::any> context;     // values set by middleware
     std::string requestId;
+    // Headers that middleware set before the handler runs; they go out with whatever
+    // answer the request ends with, a failure's 500 included.
+    Headers presetHeaders;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 
     // First header of that name (case-insensitive), empty when absent.
@@ -72,6 +75,9 @@ struct Response {
 
 using Handler = std::function<Response(Request&)>;
 using Middleware = std::function<Response(Request&, const Handler& next)>;
+
+// Adds the request's preset headers that the answer does not set itself.
+Response withPresetHeaders(const Request& r, Response resp);
 
 // Wraps `h` in the middleware, the first of the list outermost.
 Handler chain(const std::vector<Middleware>& mws, Handler h);

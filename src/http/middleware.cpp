@@ -52,19 +52,19 @@ bool originAllowed(std::string_view origin) {
 
 Response recoverMiddleware(Request& r, const Handler& next) {
     try {
-        return next(r);
+        return withPresetHeaders(r, next(r));
     } catch (const std::exception& e) {
         logx::printf("panic: {} {} [{}]: {}", r.method, redactTarget(r.target), r.requestId, e.what());
     } catch (...) {
         logx::printf("panic: {} {} [{}]: unknown failure", r.method, redactTarget(r.target),
                      r.requestId);
     }
-    return Response::empty(500);
+    return withPresetHeaders(r, Response::empty(500));
 }
 
 Response corsMiddleware(Request& r, const Handler& next) {
     std::string_view origin = r.header("Origin");
-    Headers cors;
+    Headers& cors = r.presetHeaders;
     if (origin.empty()) {
         cors.emplace_back("Access-Control-Allow-Origin", "*");
     } else if (originAllowed(origin)) {
@@ -78,9 +78,8 @@ Response corsMiddleware(Request& r, const Handler& next) {
                       "Cache-Control");
     cors.emplace_back("Access-Control-Max-Age", "300");
     cors.emplace_back("Access-Control-Allow-Private-Network", "true");
-    Response resp = r.method == "OPTIONS" ? Response::empty(204) : next(r);
-    resp.headers.insert(resp.headers.begin(), cors.begin(), cors.end());
-    return resp;
+    if (r.method == "OPTIONS") return withPresetHeaders(r, Response::empty(204));
+    return next(r);
 }
 
 bool isSecureRequest(const Request& r) {
@@ -88,15 +87,14 @@ bool isSecureRequest(const Request& r) {
 }
 
 Response securityHeadersMiddleware(Request& r, const Handler& next) {
-    Headers sec = {{"X-Content-Type-Options", "nosniff"},
-                   {"X-Frame-Options", "SAMEORIGIN"},
-                   {"Referrer-Policy", "strict-origin-when-cross-origin"},
-                   {"X-XSS-Protection", "1; mode=block"}};
+    Headers& h = r.presetHeaders;
+    h.emplace_back("X-Content-Type-Options", "nosniff");
+    h.emplace_back("X-Frame-Options", "SAMEORIGIN");
+    h.emplace_back("Referrer-Policy", "strict-origin-when-cross-origin");
+    h.emplace_back("X-XSS-Protection", "1; mode=block");
     if (isSecureRequest(r))
-        sec.emplace_back("Strict-Transport-Security", "max-age=31536000; includeSubDomains");
-    Response resp = next(r);
-    for (auto& [k, v] : sec) resp.setHeader(k, v);
-    return resp;
+        h.emplace_back("Strict-Transport-Security", "max-age=31536000; includeSubDomains");
+    return next(r);
 }
 
 std::string redactTarget(std::string_view target) {

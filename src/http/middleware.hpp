@@ -7,7 +7,8 @@
 
 namespace http {
 
-// A handler failure (exception) is logged and answered 500 with an empty body.
+// A handler failure (exception) is logged and answered 500 with an empty body. As the
+// outermost of the three it also puts the headers preset by the others on the answer.
 Response recoverMiddleware(Request& r, const Handler& next);
 
 // Cross-origin headers on every request; OPTIONS is answered 204 here and goes no

@@ -71,7 +71,7 @@ private:
     void readHeader() {
         parser_.emplace();
         parser_->header_limit(64 * 1024);
-        parser_->body_limit(boost::none);
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // decided after the header
         bhttp::async_read_header(stream_, buffer_, *parser_,
                                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                      self->onHeader(ec);
@@ -145,9 +145,17 @@ private:
         if (srv_.hooks.hasDeadline && srv_.hooks.hasDeadline(req->path)) {
             req->deadline = std::chrono::steady_clock::now() + srv_.hooks.timeout;
             timer_.expires_after(srv_.hooks.timeout);
-            timer_.async_wait([self = shared_from_this(), req, answered](beast::error_code ec) {
+            // The handler owns `req` meanwhile; the time-out answer works on its own copy.
+            auto copy = std::make_shared<Request>();
+            copy->method = req->method;
+            copy->target = req->target;
+            copy->path = req->path;
+            copy->headers = req->headers;
+            copy->remoteAddr = req->remoteAddr;
+            copy->requestId = req->requestId;
+            timer_.async_wait([self = shared_from_this(), copy, answered](beast::error_code ec) {
                 if (ec || answered->exchange(true)) return;
-                Response r = self->srv_.hooks.onTimeout ? self->srv_.hooks.onTimeout(*req) : Response::empty(504);
+                Response r = self->srv_.hooks.onTimeout ? self->srv_.hooks.onTimeout(*copy) : Response::empty(504);
                 self->write(std::move(r));
             });
         }

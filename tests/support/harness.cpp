@@ -119,7 +119,7 @@ HttpResponse request(std::uint16_t port, const std::string& method, const std::s
     bhttp::write(stream, req);
     beast::flat_buffer buf;
     bhttp::response_parser<bhttp::string_body> parser;
-    parser.body_limit(boost::none);
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     parser.skip(method == "HEAD");
     bhttp::read(stream, buf, parser);
     HttpResponse out;
