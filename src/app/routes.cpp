@@ -17,7 +17,6 @@ http::Handler fixedBytes(std::string body) {
 }  // namespace
 
 std::vector<Route> apiRoutes(Wiring& w, http::IPRateLimiter& limiter) {
-    (void)limiter;
     std::vector<Route> r;
     auto add = [&r](std::vector<std::string> methods, std::string path,
                     std::vector<http::Middleware> guards, http::Handler h) {

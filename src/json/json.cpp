@@ -13,6 +13,18 @@ void escapeString(std::string& out, std::string_view s) {
     out += '"';
     size_t i = 0;
     while (i < s.size()) {
+        // Copy a run of characters that need no escaping in one go.
+        size_t run = i;
+        while (run < s.size()) {
+            unsigned char r = static_cast<unsigned char>(s[run]);
+            if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\' || r == '<' || r == '>' || r == '&') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
@@ -137,6 +149,7 @@ std::string formatDouble(double d) {
 
 std::string write(const Json& v) {
     std::string out;
+    out.reserve(256);
     writeValue(out, v);
     return out;
 }

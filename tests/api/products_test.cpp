@@ -32,8 +32,9 @@ protected:
     void setStock(const std::string& ingredient, double stock, double minStock = -1) {
         auto c = server.app().database().acquire();
         ASSERT_TRUE(c->execute("UPDATE Ingredient SET currentStock = ? WHERE name = ?", stock, ingredient));
-        if (minStock >= 0)
+        if (minStock >= 0) {
             ASSERT_TRUE(c->execute("UPDATE Ingredient SET minStock = ? WHERE name = ?", minStock, ingredient));
+        }
     }
 };
 
@@ -55,7 +56,9 @@ TEST_F(ProductsTest, SeededMenuByCategoryWithStockAndModifiers) {
     std::sort(groups.begin(), groups.end());
     EXPECT_EQ(groups, (std::vector<std::string>{"EXTRA", "MILK", "SIZE", "SUGAR"}));
     for (const auto& g : esKopi["availableModifiers"]) {
-        if (g["name"] == "EXTRA") EXPECT_EQ(g["isMultiple"], true);
+        if (g["name"] == "EXTRA") {
+            EXPECT_EQ(g["isMultiple"], true);
+        }
         if (g["name"] == "SIZE") {
             ASSERT_EQ(g["modifiers"].size(), 3u);
             EXPECT_EQ(g["modifiers"][2]["name"], "Large");
@@ -137,7 +140,9 @@ TEST_F(ProductsTest, InactiveThingsAreLeftOut) {
     EXPECT_TRUE(product(m, "Mocha").is_null());
     for (const auto& g : product(m, "Cappuccino")["availableModifiers"]) {
         EXPECT_NE(g["name"], "MILK");  // every modifier of the group is inactive
-        if (g["name"] == "SIZE") EXPECT_EQ(g["modifiers"].size(), 2u);
+        if (g["name"] == "SIZE") {
+            EXPECT_EQ(g["modifiers"].size(), 2u);
+        }
     }
 
     sql("UPDATE Product SET isActive = 0");
