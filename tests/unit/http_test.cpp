@@ -200,3 +200,32 @@ TEST(Request, QueryCookiesAndHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Response, TheThreeErrorForms) {
+    auto plain = Response::error(400, "Format data tidak valid");
+    EXPECT_EQ(plain.status, 400);
+    EXPECT_EQ(plain.header("Content-Type"), "application/json");
+    EXPECT_EQ(plain.body, "{\"error\":\"Format data tidak valid\"}\n");
+
+    auto coded = Response::errorCode(403, "Akses ditolak: <peran>", "FORBIDDEN");
+    EXPECT_EQ(coded.header("Content-Type"), "application/json");
+    EXPECT_EQ(coded.body, "{\"code\":\"FORBIDDEN\",\"error\":\"Akses ditolak: \\u003cperan\\u003e\"}\n");
+
+    auto text = Response::text(401, "Invalid credentials");
+    EXPECT_EQ(text.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(text.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(text.body, "Invalid credentials\n");
+}
+
+TEST(Response, PresetHeadersGoOutUnlessTheAnswerSetsThem) {
+    Request r = make("GET", "/x");
+    r.presetHeaders = {{"X-Frame-Options", "SAMEORIGIN"}, {"Content-Type", "text/html"}};
+    auto out = http::withPresetHeaders(r, Response::rawJson(200, "[]"));
+    EXPECT_EQ(out.header("X-Frame-Options"), "SAMEORIGIN");
+    EXPECT_EQ(out.header("Content-Type"), "application/json");
+    EXPECT_EQ(out.headers.size(), 2u);
+}
+
+}  // namespace
