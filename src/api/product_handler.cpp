@@ -88,9 +88,12 @@ http::Response ProductHandler::GetAllWithStock(http::Request&) {
         }
     }
 
-    Json out = Json::array();
-    for (const auto& cat : categories) out.push_back(models::toJson(cat));
-    return http::Response::json(200, out);
+    jsonw::Writer out;
+    out.beginArray();
+    for (const auto& cat : categories) models::writeJson(out, cat);
+    out.endArray();
+    out.text() += '\n';
+    return http::Response::rawJson(200, std::move(out.text()));
 }
 
 }  // namespace api

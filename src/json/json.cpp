@@ -147,6 +147,81 @@ std::string formatDouble(double d) {
     return s;
 }
 
+void Writer::separate() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!hasItems_.empty()) {
+        if (hasItems_.back()) out_ += ',';
+        hasItems_.back() = true;
+    }
+}
+
+Writer& Writer::beginObject() {
+    separate();
+    out_ += '{';
+    hasItems_.push_back(false);
+    return *this;
+}
+
+Writer& Writer::endObject() {
+    out_ += '}';
+    hasItems_.pop_back();
+    return *this;
+}
+
+Writer& Writer::beginArray() {
+    separate();
+    out_ += '[';
+    hasItems_.push_back(false);
+    return *this;
+}
+
+Writer& Writer::endArray() {
+    out_ += ']';
+    hasItems_.pop_back();
+    return *this;
+}
+
+Writer& Writer::key(std::string_view k) {
+    separate();
+    escapeString(out_, k);
+    out_ += ':';
+    afterKey_ = true;
+    return *this;
+}
+
+Writer& Writer::value(std::string_view v) {
+    separate();
+    escapeString(out_, v);
+    return *this;
+}
+
+Writer& Writer::value(long long v) {
+    separate();
+    out_ += std::to_string(v);
+    return *this;
+}
+
+Writer& Writer::value(double v) {
+    separate();
+    out_ += formatDouble(v);
+    return *this;
+}
+
+Writer& Writer::value(bool v) {
+    separate();
+    out_ += v ? "true" : "false";
+    return *this;
+}
+
+Writer& Writer::value(std::nullptr_t) {
+    separate();
+    out_ += "null";
+    return *this;
+}
+
 std::string write(const Json& v) {
     std::string out;
     out.reserve(256);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/datetime.hpp"
 
@@ -23,6 +24,41 @@ std::string write(const JsonObj& v);
 
 // Shortest round-trip text of a double: plain for 1e-6 <= |x| < 1e21, else exponent.
 std::string formatDouble(double d);
+
+// Writes JSON as it goes, for large answers built straight from rows without an
+// intermediate tree. Same escaping and number forms as write().
+class Writer {
+public:
+    Writer& beginObject();
+    Writer& endObject();
+    Writer& beginArray();
+    Writer& endArray();
+    Writer& key(std::string_view k);
+    Writer& value(std::string_view v);
+    Writer& value(const std::string& v) { return value(std::string_view(v)); }
+    Writer& value(const char* v) { return value(std::string_view(v)); }
+    Writer& value(long long v);
+    Writer& value(int v) { return value(static_cast<long long>(v)); }
+    Writer& value(double v);
+    Writer& value(bool v);
+    Writer& value(std::nullptr_t);
+    template <class T>
+    Writer& value(const std::optional<T>& v) {
+        return v ? value(*v) : value(nullptr);
+    }
+    template <class T>
+    Writer& field(std::string_view k, const T& v) {
+        key(k);
+        return value(v);
+    }
+    std::string& text() { return out_; }
+
+private:
+    void separate();
+    std::string out_;
+    std::vector<bool> hasItems_;  // per open container: a value was written already
+    bool afterKey_ = false;
+};
 
 // A date-time as JSON: RFC 3339 text.
 inline std::string time(const dt::DateTime& t) { return dt::rfc3339(t); }

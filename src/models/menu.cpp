@@ -28,34 +28,36 @@ StockEstimate estimateStock(const std::vector<RecipeStock>& lines) {
     return e;
 }
 
-Json toJson(const ModifierResponse& m) {
-    return Json{{"id", m.id}, {"name", m.name}, {"priceAdd", m.priceAdd}};
+void writeJson(jsonw::Writer& w, const ModifierResponse& m) {
+    w.beginObject().field("id", m.id).field("name", m.name).field("priceAdd", m.priceAdd).endObject();
 }
 
-Json toJson(const ModifierGroupResponse& g) {
-    Json mods = Json::array();
-    for (const auto& m : g.modifiers) mods.push_back(toJson(m));
-    return Json{{"id", g.id}, {"name", g.name}, {"isMultiple", g.isMultiple}, {"modifiers", std::move(mods)}};
+void writeJson(jsonw::Writer& w, const ModifierGroupResponse& g) {
+    w.beginObject().field("id", g.id).field("name", g.name).field("isMultiple", g.isMultiple);
+    w.key("modifiers").beginArray();
+    for (const auto& m : g.modifiers) writeJson(w, m);
+    w.endArray().endObject();
 }
 
-Json toJson(const ProductResponse& p) {
-    Json groups = Json::array();
-    for (const auto& g : p.availableModifiers) groups.push_back(toJson(g));
-    Json j{{"id", p.id}, {"name", p.name}, {"categoryId", p.categoryId}, {"basePrice", p.basePrice}};
-    j["imageUrl"] = p.imageUrl ? Json(*p.imageUrl) : Json(nullptr);
-    j["stockStatus"] = p.stockStatus;
-    j["estimatedServings"] = p.estimatedServings ? Json(*p.estimatedServings) : Json(nullptr);
-    j["availableModifiers"] = std::move(groups);
-    return j;
+void writeJson(jsonw::Writer& w, const ProductResponse& p) {
+    w.beginObject()
+        .field("id", p.id)
+        .field("name", p.name)
+        .field("categoryId", p.categoryId)
+        .field("basePrice", p.basePrice)
+        .field("imageUrl", p.imageUrl)
+        .field("stockStatus", p.stockStatus)
+        .field("estimatedServings", p.estimatedServings);
+    w.key("availableModifiers").beginArray();
+    for (const auto& g : p.availableModifiers) writeJson(w, g);
+    w.endArray().endObject();
 }
 
-Json toJson(const CategoryResponse& c) {
-    Json products = Json::array();
-    for (const auto& p : c.products) products.push_back(toJson(p));
-    Json j{{"id", c.id}, {"name", c.name}};
-    j["icon"] = c.icon ? Json(*c.icon) : Json(nullptr);
-    j["products"] = std::move(products);
-    return j;
+void writeJson(jsonw::Writer& w, const CategoryResponse& c) {
+    w.beginObject().field("id", c.id).field("name", c.name).field("icon", c.icon);
+    w.key("products").beginArray();
+    for (const auto& p : c.products) writeJson(w, p);
+    w.endArray().endObject();
 }
 
 }  // namespace models

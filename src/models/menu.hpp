@@ -58,9 +58,11 @@ struct StockEstimate {
 // no serving.
 StockEstimate estimateStock(const std::vector<RecipeStock>& lines);
 
-Json toJson(const ModifierResponse& m);
-Json toJson(const ModifierGroupResponse& g);
-Json toJson(const ProductResponse& p);
-Json toJson(const CategoryResponse& c);
+// A menu can hold hundreds of products with thousands of modifier entries, so its
+// records are written straight to the output rather than through a JSON tree.
+void writeJson(jsonw::Writer& w, const ModifierResponse& m);
+void writeJson(jsonw::Writer& w, const ModifierGroupResponse& g);
+void writeJson(jsonw::Writer& w, const ProductResponse& p);
+void writeJson(jsonw::Writer& w, const CategoryResponse& c);
 
 }  // namespace models

@@ -138,7 +138,8 @@ TEST_F(ProductsTest, InactiveThingsAreLeftOut) {
     EXPECT_EQ(m.size(), 4u);
     EXPECT_TRUE(product(m, "Croissant").is_null());  // its category is inactive
     EXPECT_TRUE(product(m, "Mocha").is_null());
-    for (const auto& g : product(m, "Cappuccino")["availableModifiers"]) {
+    auto cappuccino = product(m, "Cappuccino");
+    for (const auto& g : cappuccino["availableModifiers"]) {
         EXPECT_NE(g["name"], "MILK");  // every modifier of the group is inactive
         if (g["name"] == "SIZE") {
             EXPECT_EQ(g["modifiers"].size(), 2u);

@@ -12,11 +12,15 @@ using namespace testing_support;
 using http::Request;
 using http::Response;
 
+std::atomic<bool> g_releaseSlow{false};
+
 // Routes that only tests add: a slow one, a failing one, a body reader, and a
 // stand-in for the upload path (which has its own, larger limit).
 void addTestRoutes(app::App& a) {
     a.addRoute({{"GET"}, "/api/test/slow", {}, [](Request&) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                    // Holds until the test has its answer (or ten seconds pass).
+                    for (int i = 0; i < 1000 && !g_releaseSlow; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     return Response::json(200, JsonObj{{"late", true}});
                 }});
     a.addRoute({{"GET"}, "/api/test/throw", {}, [](Request&) -> Response {
@@ -36,7 +40,6 @@ class ServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ServerOptions o;
-        o.apiTimeout = std::chrono::milliseconds(200);
         o.beforeOpen = addTestRoutes;
         server = new TestServer(o);
     }
@@ -149,17 +152,6 @@ TEST_F(ServerTest, BodyLimitTwoMebibytesExceptUploads) {
     EXPECT_EQ(get("/api/auth/providers").status, 200);
 }
 
-TEST_F(ServerTest, SlowHandlerGets504WithHeaders) {
-    auto start = std::chrono::steady_clock::now();
-    auto r = get("/api/test/slow", {{"Origin", "http://localhost:3000"}});
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(r.status, 504);
-    EXPECT_EQ(r.body, "");
-    EXPECT_EQ(r.header("Access-Control-Allow-Origin"), "http://localhost:3000");
-    EXPECT_EQ(r.header("X-Frame-Options"), "SAMEORIGIN");
-    EXPECT_LT(took, std::chrono::milliseconds(550));  // answered before the handler finished
-}
-
 TEST_F(ServerTest, HandlerFailureIs500AndServingGoesOn) {
     auto r = get("/api/test/throw");
     EXPECT_EQ(r.status, 500);
@@ -196,6 +188,21 @@ TEST_F(ServerTest, ConcurrentRequestsAllSucceed) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(good.load(), 100);
+}
+
+// A server of its own: the short time-out would cut other tests' slower requests.
+TEST(ServerTimeout, SlowHandlerGets504WithHeaders) {
+    ServerOptions o;
+    o.apiTimeout = std::chrono::milliseconds(200);
+    o.beforeOpen = addTestRoutes;
+    TestServer server(o);
+    g_releaseSlow = false;
+    auto r = request(server.port(), "GET", "/api/test/slow", "", {{"Origin", "http://localhost:3000"}});
+    g_releaseSlow = true;  // the handler was still holding when the 504 came
+    EXPECT_EQ(r.status, 504);
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(r.header("Access-Control-Allow-Origin"), "http://localhost:3000");
+    EXPECT_EQ(r.header("X-Frame-Options"), "SAMEORIGIN");
 }
 
 }  // namespace

@@ -93,3 +93,25 @@ TEST(JsonDecode, StrictTypesLenientRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonStreamWriter, WritesTheSameBytesAsTheTreeWriter) {
+    jsonw::Writer w;
+    std::optional<std::string> none;
+    std::optional<long long> some = 3;
+    w.beginArray();
+    w.beginObject().field("id", 1LL).field("name", "Es <Kopi>").field("price", 18000.0).field("img", none);
+    w.field("n", some).field("ok", true);
+    w.key("mods").beginArray().value(0.025).value("a").beginObject().endObject().beginArray().endArray().endArray();
+    w.endObject();
+    w.beginObject().endObject();
+    w.endArray();
+    Json tree = Json::array();
+    tree.push_back(Json{{"id", 1}, {"name", "Es <Kopi>"}, {"price", 18000.0}, {"img", nullptr}, {"n", 3}, {"ok", true},
+                        {"mods", Json::array({0.025, "a", Json::object(), Json::array()})}});
+    tree.push_back(Json::object());
+    EXPECT_EQ(w.text(), jsonw::write(tree));
+}
+
+}  // namespace
