@@ -23,20 +23,23 @@ std::vector<Route> apiRoutes(Wiring& w, http::IPRateLimiter& limiter) {
         r.push_back(Route{std::move(methods), std::move(path), std::move(guards), std::move(h)});
     };
 
+    // Guards. Login and unlock share the limiter's budget per client address.
+    auto requireAuth = api::RequireAuth(w.userRepo);
+    auto ownerOrManager = api::RequireRole(w.userRepo, {"OWNER", "MANAGER"});
+    auto loginLimit = limiter.middleware("Terlalu banyak percobaan login. Coba lagi dalam 1 menit.");
+    auto pinLimit = limiter.middleware("Terlalu banyak percobaan PIN. Coba lagi dalam 1 menit.");
+
     // Fixed answers.
     add({"GET"}, "/api/auth/csrf", {}, fixedBytes(R"({"csrfToken":""})"));
     add({"GET"}, "/api/auth/providers", {}, fixedBytes("{}"));
+    add({"GET"}, "/api/accounting/reports/ledger", {ownerOrManager}, fixedBytes("[]"));
     add({"GET"}, "/api/shifts/check", {},
         [](Request&) { return Response::json(200, JsonObj{{"activeShift", nullptr}}); });
 
     // Cashier menu.
     add({"GET"}, "/api/products", {}, [&w](Request& q) { return w.productHandler.GetAllWithStock(q); });
 
-    // Sign-in, sessions and the lock screen. Login and unlock share the limiter's budget.
-    auto loginLimit = limiter.middleware("Terlalu banyak percobaan login. Coba lagi dalam 1 menit.");
-    auto pinLimit = limiter.middleware("Terlalu banyak percobaan PIN. Coba lagi dalam 1 menit.");
-    auto requireAuth = api::RequireAuth(w.userRepo);
-    auto ownerOrManager = api::RequireRole(w.userRepo, {"OWNER", "MANAGER"});
+    // Sign-in, sessions and the lock screen.
     auto& auth = w.authHandler;
     add({"POST"}, "/api/login", {loginLimit}, [&auth](Request& q) { return auth.Login(q); });
     add({"POST"}, "/api/auth/login", {loginLimit}, [&auth](Request& q) { return auth.Login(q); });

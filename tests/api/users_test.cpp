@@ -277,7 +277,8 @@ TEST_F(UsersTest, OnlyOwnersAndManagersChangeAccounts) {
     } routes[] = {{"POST", "/api/admin/users", "{}"},
                   {"GET", "/api/admin/users/1", ""},
                   {"PUT", "/api/admin/users/1", "{}"},
-                  {"DELETE", "/api/admin/users/9999", ""}};
+                  {"DELETE", "/api/admin/users/9999", ""},
+                  {"GET", "/api/accounting/reports/ledger", ""}};
     const HeaderList refused[] = {tokenHeader(openSession(server, cashierId)),
                                   tokenHeader(openSession(server, cook))};
     const HeaderList manager = tokenHeader(openSession(server, boss));

@@ -3,6 +3,7 @@
 #include "http/middleware.hpp"
 #include "http/rate_limiter.hpp"
 #include "http/router.hpp"
+#include "util/error.hpp"
 
 namespace {
 
@@ -226,6 +227,21 @@ TEST(Response, PresetHeadersGoOutUnlessTheAnswerSetsThem) {
     EXPECT_EQ(out.header("X-Frame-Options"), "SAMEORIGIN");
     EXPECT_EQ(out.header("Content-Type"), "application/json");
     EXPECT_EQ(out.headers.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Errors, WrappingPutsTheInnerTextWhereTheFormatSays) {
+    Error inner{"UNIQUE constraint failed: Category.name"};
+    EXPECT_EQ(wrap("gagal membuat kategori: %w", inner).message,
+              "gagal membuat kategori: UNIQUE constraint failed: Category.name");
+    EXPECT_EQ(wrap("%w (saat menyimpan)", inner).message, "UNIQUE constraint failed: Category.name (saat menyimpan)");
+    EXPECT_EQ(wrap("gagal", inner).message, "gagal: UNIQUE constraint failed: Category.name");
+    Result<int> r = failWrap("luar: %w", Error{"dalam"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "luar: dalam");
 }
 
 }  // namespace
