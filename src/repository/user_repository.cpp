@@ -146,6 +146,14 @@ Result<void> SQLUserRepository::Update(const User& u) {
     return updateUser(*c, u);
 }
 
+Result<void> SQLUserRepository::UpdateKeepingPIN(const User& u) {
+    auto c = DB.acquire();
+    return c->execute(
+        "UPDATE User SET name = ?, email = ?, password = ?, role = ?, isActive = ?, updatedAt = ? "
+        "WHERE id = ?",
+        u.Name, u.Email, u.Password, u.Role, u.IsActive, dt::dbText(dt::now()), u.ID);
+}
+
 Result<void> SQLUserRepository::SoftDelete(long long id) {
     auto c = DB.acquire();
     return c->execute("UPDATE User SET isActive = 0, updatedAt = ? WHERE id = ?",

@@ -33,6 +33,9 @@ class UserRepository {
     virtual Result<long long> Create(const models::User& u) = 0;
     // Writes the whole row back (every column but the creation time).
     virtual Result<void> Update(const models::User& u) = 0;
+    // As Update but leaves the stored PIN alone, so that a change of name or password
+    // made from an older read cannot undo a PIN change committed meanwhile.
+    virtual Result<void> UpdateKeepingPIN(const models::User& u) = 0;
     virtual Result<void> SoftDelete(long long id) = 0;
     // The user of a session that has not expired, active or not.
     virtual Result<std::optional<models::User>> GetUserBySessionToken(const std::string& token) = 0;
@@ -62,6 +65,7 @@ class SQLUserRepository : public UserRepository {
     Result<std::optional<models::User>> GetByEmail(const std::string& email) override;
     Result<long long> Create(const models::User& u) override;
     Result<void> Update(const models::User& u) override;
+    Result<void> UpdateKeepingPIN(const models::User& u) override;
     Result<void> SoftDelete(long long id) override;
     Result<std::optional<models::User>> GetUserBySessionToken(const std::string& token) override;
     Result<std::optional<models::User>> GetByPIN(const std::string& pin) override;

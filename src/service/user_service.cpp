@@ -96,7 +96,7 @@ Result<void> userService::ChangePassword(long long userId, std::string_view oldP
     auto hash = crypto::bcryptHash(newPassword);
     if (!hash) return fail("gagal memproses password baru");
     user->Password = std::move(*hash);
-    if (auto r = userRepo.Update(*user); !r) return r;
+    if (auto r = userRepo.UpdateKeepingPIN(*user); !r) return r;
     // Every device signed in with the old password must sign in again.
     (void)userRepo.DeleteSessionsByUserID(userId);
     return {};
@@ -189,7 +189,11 @@ Result<User> userService::UpdateUser(long long id, const models::UpdateUserReque
     if (req.isActive) u.IsActive = *req.isActive;
     u.HasPIN = models::storedPINPresent(u.PIN);
 
-    if (newPin.empty()) {
+    if (!req.pin) {
+        if (auto r = userRepo.UpdateKeepingPIN(u); !r) return std::unexpected(r.error());
+        return u;
+    }
+    if (newPin.empty()) {  // the PIN is removed
         if (auto r = userRepo.Update(u); !r) return std::unexpected(r.error());
         return u;
     }

@@ -5,6 +5,7 @@
 #include <latch>
 #include <thread>
 
+#include "repository/user_repository.hpp"
 #include "staff_helpers.hpp"
 #include "support/harness.hpp"
 
@@ -320,6 +321,35 @@ TEST_F(UsersTest, ConcurrentCreationsWithTheSamePinCreateOnlyOne) {
     EXPECT_EQ(loser.status, 400);
     EXPECT_EQ(loser.json(), error("PIN sudah digunakan oleh staf lain"));
     EXPECT_EQ(staff::scalar(server, "SELECT COUNT(*) FROM User WHERE email LIKE 'staf%'"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A change of name or password written from an older read of the account must not
+// put back the PIN it had then: the PIN changed meanwhile stands.
+TEST_F(UsersTest, WritesWithoutAPinKeepThePinChangedMeanwhile) {
+    repository::SQLUserRepository repo(server.app().database());
+    auto stale = repo.GetByID(cashierId);
+    ASSERT_TRUE(stale && *stale);
+
+    const HeaderList cashier = tokenHeader(openSession(server, cashierId));
+    auto changed = send("POST", "/api/auth/change-pin",
+                        JsonObj{{"oldPin", kCashierPin}, {"newPin", "8080"}}.dump(), cashier);
+    ASSERT_EQ(changed.status, 200) << changed.body;
+
+    models::User older = **stale;
+    older.Name = "Sarvik Baru";
+    ASSERT_TRUE(repo.UpdateKeepingPIN(older));
+    auto now = repo.GetByID(cashierId);
+    ASSERT_TRUE(now && *now);
+    EXPECT_EQ((*now)->Name, "Sarvik Baru");
+    EXPECT_TRUE(crypto::pinMatches("8080", *(*now)->PIN));
+
+    // Through the API: an update without `pin` and a password change leave it too.
+    EXPECT_EQ(update(cashierId, {{"name", "Sarvik"}, {"password", "baru-123456"}}).status, 200);
+    EXPECT_TRUE(crypto::pinMatches("8080", *staff::text(server, "SELECT pin FROM User WHERE id = ?", cashierId)));
 }
 
 }  // namespace
