@@ -14,6 +14,7 @@
 #include "app/app.hpp"
 #include "app/config.hpp"
 #include "json/json.hpp"
+#include "support/temp_dir.hpp"
 
 namespace testing_support {
 
@@ -23,17 +24,6 @@ inline constexpr const char* kCashierEmail = "cashier@test.local";
 inline constexpr const char* kPassword = "rahasia-123";
 inline constexpr const char* kOwnerPin = "654321";
 inline constexpr const char* kCashierPin = "1234";
-
-// A fresh temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct ServerOptions {
     std::optional<std::string> databasePath;  // default: a file in a new temp dir

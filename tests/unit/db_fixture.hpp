@@ -7,27 +7,12 @@
 #include <string>
 
 #include "db/sqlite.hpp"
+#include "support/temp_dir.hpp"
 #include "util/crypto.hpp"
 
 namespace dbtest {
 
-class TempDir {
-public:
-    TempDir()
-        : path_(std::filesystem::temp_directory_path() / ("pos-db-" + crypto::randomToken(12))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 inline std::shared_ptr<db::Database> openDb(const std::filesystem::path& file,
                                             db::Options opts = {}) {
