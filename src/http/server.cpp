@@ -265,7 +265,8 @@ Result<std::uint16_t> Server::listen(const std::string& host, const std::string&
     if (ec || results.empty())
         return fail(fmt::format("listen tcp {}:{}: {}", host, port, ec ? ec.message() : "no address"));
     auto ep = results.begin()->endpoint();
-    auto acc = std::make_unique<tcp::acceptor>(impl_->ioc);
+    // Accepting and closing run on the acceptor's own strand, never at the same time.
+    auto acc = std::make_unique<tcp::acceptor>(asio::make_strand(impl_->ioc));
     auto failed = [&](const char* what) {
         return fail(fmt::format("listen tcp {}:{}: {}: {}", host, port, what, ec.message()));
     };
@@ -294,12 +295,12 @@ void Server::start() {
 
 void Server::stop() {
     if (impl_->stopped.exchange(true)) return;
-    asio::post(impl_->ioc, [this] {
-        for (auto& a : impl_->acceptors) {
+    for (auto& a : impl_->acceptors) {
+        asio::post(a->get_executor(), [acc = a.get()] {
             beast::error_code ec;
-            a->close(ec);
-        }
-    });
+            acc->close(ec);
+        });
+    }
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
