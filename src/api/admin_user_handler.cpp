@@ -1,7 +1,7 @@
 #include "api/admin_user_handler.hpp"
 
+#include "api/request_input.hpp"
 #include "models/user.hpp"
-#include "util/strings.hpp"
 
 namespace api {
 
@@ -9,18 +9,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-std::optional<long long> userIdParam(const Request& r) {
-    long long id = 0;
-    if (!str::parseInt64(r.param("id"), id)) return std::nullopt;
-    return id;
-}
-
-template <class T>
-std::optional<T> decodeBody(const Request& r) {
-    if (r.bodyTooLarge) return std::nullopt;
-    return T::decode(r.body);
-}
 
 const char* const kInvalidId = "Invalid user ID";
 const char* const kInvalidBody = "Invalid request body";
@@ -36,7 +24,7 @@ Response AdminUserHandler::GetAll(Request& r) {
 }
 
 Response AdminUserHandler::GetByID(Request& r) {
-    auto id = userIdParam(r);
+    auto id = idParam(r);
     if (!id) return Response::error(400, kInvalidId);
     auto user = UserService.GetUserByID(*id);
     if (!user) return Response::error(404, user.error().message);
@@ -52,7 +40,7 @@ Response AdminUserHandler::Create(Request& r) {
 }
 
 Response AdminUserHandler::Update(Request& r) {
-    auto id = userIdParam(r);
+    auto id = idParam(r);
     if (!id) return Response::error(400, kInvalidId);
     auto req = decodeBody<models::UpdateUserRequest>(r);
     if (!req) return Response::error(400, kInvalidBody);
@@ -62,7 +50,7 @@ Response AdminUserHandler::Update(Request& r) {
 }
 
 Response AdminUserHandler::Delete(Request& r) {
-    auto id = userIdParam(r);
+    auto id = idParam(r);
     if (!id) return Response::error(400, kInvalidId);
     if (auto done = UserService.DeleteUser(*id); !done)
         return Response::error(400, done.error().message);

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "api/auth_guard.hpp"
+#include "api/request_input.hpp"
 #include "http/cookies.hpp"
 #include "http/middleware.hpp"
 #include "models/user.hpp"
@@ -26,12 +27,6 @@ std::string sessionCookie(const Request& r, const std::string& token, const dt::
                                              .httpOnly = true,
                                              .secure = http::isSecureRequest(r),
                                              .sameSite = "Lax"});
-}
-
-template <class T>
-std::optional<T> decodeBody(const Request& r) {
-    if (r.bodyTooLarge) return std::nullopt;
-    return T::decode(r.body);
 }
 
 // Compared against when the e-mail is unknown, so that a miss costs as much time as a

@@ -98,6 +98,19 @@ private:
     bool ok_ = true;
 };
 
+// Decodes text into a record T through `read(reader, record)`: none when the text is
+// not one JSON value or a member has the wrong type.
+template <class T, class F>
+std::optional<T> decodeObject(std::string_view text, F&& read) {
+    auto v = parse(text);
+    if (!v) return std::nullopt;
+    Reader r(*v);
+    T out;
+    read(r, out);
+    if (!r.ok()) return std::nullopt;
+    return out;
+}
+
 // Typed conversions of single values, used for arrays of scalars and nested objects.
 bool asString(const JsonObj& v, std::string& out);
 bool asInt(const JsonObj& v, long long& out);

@@ -2,21 +2,6 @@
 
 namespace models {
 
-namespace {
-
-template <class T, class F>
-std::optional<T> decodeWith(std::string_view body, F&& read) {
-    auto v = jsonr::parse(body);
-    if (!v) return std::nullopt;
-    jsonr::Reader r(*v);
-    T out;
-    read(r, out);
-    if (!r.ok()) return std::nullopt;
-    return out;
-}
-
-}  // namespace
-
 Json toJson(const User& u) {
     return Json{{"id", u.ID},
                 {"name", u.Name},
@@ -44,31 +29,31 @@ bool isValidPIN(std::string_view pin) {
 }
 
 std::optional<LoginRequest> LoginRequest::decode(std::string_view body) {
-    return decodeWith<LoginRequest>(body, [](jsonr::Reader& r, LoginRequest& o) {
+    return jsonr::decodeObject<LoginRequest>(body, [](jsonr::Reader& r, LoginRequest& o) {
         r.get("email", o.email).get("password", o.password);
     });
 }
 
 std::optional<UnlockPINRequest> UnlockPINRequest::decode(std::string_view body) {
-    return decodeWith<UnlockPINRequest>(body, [](jsonr::Reader& r, UnlockPINRequest& o) {
+    return jsonr::decodeObject<UnlockPINRequest>(body, [](jsonr::Reader& r, UnlockPINRequest& o) {
         r.get("pin", o.pin).get("currentUserId", o.currentUserId);
     });
 }
 
 std::optional<ChangePINRequest> ChangePINRequest::decode(std::string_view body) {
-    return decodeWith<ChangePINRequest>(body, [](jsonr::Reader& r, ChangePINRequest& o) {
+    return jsonr::decodeObject<ChangePINRequest>(body, [](jsonr::Reader& r, ChangePINRequest& o) {
         r.get("oldPin", o.oldPin).get("newPin", o.newPin);
     });
 }
 
 std::optional<ChangePasswordRequest> ChangePasswordRequest::decode(std::string_view body) {
-    return decodeWith<ChangePasswordRequest>(body, [](jsonr::Reader& r, ChangePasswordRequest& o) {
+    return jsonr::decodeObject<ChangePasswordRequest>(body, [](jsonr::Reader& r, ChangePasswordRequest& o) {
         r.get("oldPassword", o.oldPassword).get("newPassword", o.newPassword);
     });
 }
 
 std::optional<CreateUserRequest> CreateUserRequest::decode(std::string_view body) {
-    return decodeWith<CreateUserRequest>(body, [](jsonr::Reader& r, CreateUserRequest& o) {
+    return jsonr::decodeObject<CreateUserRequest>(body, [](jsonr::Reader& r, CreateUserRequest& o) {
         r.get("name", o.name)
             .get("email", o.email)
             .get("password", o.password)
@@ -79,7 +64,7 @@ std::optional<CreateUserRequest> CreateUserRequest::decode(std::string_view body
 }
 
 std::optional<UpdateUserRequest> UpdateUserRequest::decode(std::string_view body) {
-    return decodeWith<UpdateUserRequest>(body, [](jsonr::Reader& r, UpdateUserRequest& o) {
+    return jsonr::decodeObject<UpdateUserRequest>(body, [](jsonr::Reader& r, UpdateUserRequest& o) {
         r.get("name", o.name)
             .get("email", o.email)
             .get("password", o.password)

@@ -43,15 +43,22 @@ protected:
         c.port = PortHolder(false).port;
         return c;
     }
+    // Opens the listeners and answers what they logged.
+    static std::string open(http::Server& server, const app::Config& c, std::string_view env,
+                            const std::string& webPort) {
+        ::testing::internal::CaptureStderr();
+        auto opened = app::openListeners(server, c, env, webPort);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+        return log;
+    }
 };
 
 TEST_F(ListenersTest, ProductionServesTheWebPortToo) {
     PortHolder second(false);
     auto c = cfg();
     http::Server server(backing.app().hooks());
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(app::openListeners(server, c, "production", second.port));
-    std::string log = ::testing::internal::GetCapturedStderr();
+    std::string log = open(server, c, "production", second.port);
     server.start();
     EXPECT_NE(log.find("🚀 Web & API also actively listening on port " + second.port + " (http://127.0.0.1:" +
                        second.port + ")..."),
@@ -67,9 +74,7 @@ TEST_F(ListenersTest, BusyWebPortIsOnlyNoted) {
     PortHolder second(true);
     auto c = cfg();
     http::Server server(backing.app().hooks());
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(app::openListeners(server, c, "production", second.port));
-    std::string log = ::testing::internal::GetCapturedStderr();
+    std::string log = open(server, c, "production", second.port);
     server.start();
     EXPECT_NE(log.find("Notice: Port " + second.port + " is busy (e.g. by dev server). Serving on port " + c.port +
                        "."),
@@ -85,9 +90,7 @@ TEST_F(ListenersTest, OneListenerOutsideProductionOrOnTheWebPortItself) {
         auto c = cfg();
         if (env == "production") c.port = second.port;  // PORT is the web port: no second listener
         http::Server server(backing.app().hooks());
-        ::testing::internal::CaptureStderr();
-        ASSERT_TRUE(app::openListeners(server, c, env, second.port));
-        std::string log = ::testing::internal::GetCapturedStderr();
+        std::string log = open(server, c, env, second.port);
         EXPECT_EQ(log.find("Notice"), std::string::npos) << env;
         EXPECT_EQ(log.find("also actively listening"), std::string::npos) << env;
         server.stop();
